@@ -1,0 +1,263 @@
+// The PostgreSQL engine behind the datasets: names and passwords, types both ways, keys the server
+// makes, two sessions on one database and a session lost mid-story. Every test but the name tests
+// needs the test server (ORVEL_PG, started by ./run test) and fails without it.
+#include "tests/support/data/DataFixtures.h"
+
+#include "orvel/host/core/Exceptions.h"
+#include "orvel/host/core/SysUtils.h"
+#include "orvel/host/data/DataSource.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvel;
+using namespace orvel::test;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(PostgresNames, ServerNamesAreToldFromFileNamesAndPasswordsAreMaskedInEveryForm) {
+    EXPECT_TRUE(IsPostgresName("postgresql://localhost/shop"));
+    EXPECT_TRUE(IsPostgresName("postgres://u@host:5433/shop"));
+    EXPECT_TRUE(IsPostgresName("host=/tmp dbname=shop"));
+    EXPECT_TRUE(IsPostgresName("  dbname = shop"));
+    EXPECT_FALSE(IsPostgresName("shop.db"));
+    EXPECT_FALSE(IsPostgresName(":memory:"));
+    EXPECT_FALSE(IsPostgresName("/data/a=b.db"));
+    EXPECT_FALSE(IsPostgresName(""));
+
+    EXPECT_EQ(MaskPassword("postgresql://ann:s3cret@db.example/shop?sslmode=require"),
+              "postgresql://ann:****@db.example/shop?sslmode=require");
+    EXPECT_EQ(MaskPassword("postgresql://ann@db/shop?password=s3cret&sslmode=require"),
+              "postgresql://ann@db/shop?password=****&sslmode=require");
+    EXPECT_EQ(MaskPassword("host=db user=ann password=s3cret dbname=shop"),
+              "host=db user=ann password=**** dbname=shop");
+    EXPECT_EQ(MaskPassword("host=db PASSWORD = 'two words \\' quote' dbname=shop"),
+              "host=db PASSWORD = **** dbname=shop");
+    // A user name with an at sign and no password keeps its text.
+    EXPECT_EQ(MaskPassword("postgresql://ann@db/shop"), "postgresql://ann@db/shop");
+    EXPECT_EQ(MaskPassword("shop.db"), "shop.db");
+}
+
+TEST(PostgresEngine, AFailedConnectionNamesTheServerButNeverThePassword) {
+    for (const std::string& name :
+         {std::string("host=/nonexistent/orvel dbname=shop user=ann password=s3cret"),
+          std::string("postgresql://ann:s3cret@/shop?host=/nonexistent/orvel")}) {
+        TDatabase db(nullptr);
+        db.SetDatabaseName(name);
+        std::string message = ErrorOf([&] { db.Open(); });
+        EXPECT_TRUE(Contains(message, "Cannot connect to the database server")) << message;
+        EXPECT_TRUE(Contains(message, "****")) << message;
+        EXPECT_FALSE(Contains(message, "s3cret")) << message;
+        EXPECT_FALSE(db.GetConnected());
+    }
+}
+
+TEST(PostgresEngine, ValuesOfEveryTypeGoThroughTablesAndQueriesUnchanged) {
+    TTestDatabase db(TStorage::Server);
+    db.Execute("CREATE TABLE KINDS (ID SERIAL PRIMARY KEY, I INTEGER, B BIGINT, N NUMERIC(10,2), "
+               "F DOUBLE PRECISION, FLAG BOOLEAN, D DATE, TS TIMESTAMP, T TEXT, V VARCHAR(20), "
+               "PIC BYTEA)");
+    auto t = db.OpenTable("KINDS");
+    EXPECT_EQ(t->FieldByName("I")->DataType(), ftInteger);
+    EXPECT_EQ(t->FieldByName("B")->DataType(), ftLargeint);
+    EXPECT_EQ(t->FieldByName("N")->DataType(), ftFloat);
+    EXPECT_EQ(t->FieldByName("FLAG")->DataType(), ftBoolean);
+    EXPECT_EQ(t->FieldByName("D")->DataType(), ftDate);
+    EXPECT_EQ(t->FieldByName("TS")->DataType(), ftDateTime);
+    EXPECT_EQ(t->FieldByName("V")->Size(), 20);
+    EXPECT_EQ(t->FieldByName("PIC")->DataType(), ftBlob);
+    // The serial key is the server's to give: not required.
+    EXPECT_FALSE(t->FieldByName("ID")->GetRequired());
+
+    std::string bytes("\x00\x01\xff\x89PNG\r\n\x1a\n\\x", 13);
+    t->Insert();
+    t->FieldByName("I")->SetAsInteger(-42);
+    t->FieldByName("B")->SetAsLargeInt(5000000000LL);
+    t->FieldByName("N")->SetAsFloat(12.5);
+    t->FieldByName("F")->SetAsFloat(0.1);
+    t->FieldByName("FLAG")->SetAsBoolean(true);
+    t->FieldByName("D")->SetAsString("2024-02-29");
+    t->FieldByName("TS")->SetValue(Variant(std::string("2024-02-29 13:45:10")));
+    t->FieldByName("T")->SetAsString("Grüße, 'quoted' \"and\" ?");
+    t->FieldByName("V")->SetAsString("short");
+    t->FieldByName("PIC")->SetValue(Variant(bytes));
+    t->Post();
+    // RETURNING told the key the server gave.
+    EXPECT_EQ(t->FieldByName("ID")->GetAsInteger(), 1);
+
+    t->Close();
+    t->Open();
+    EXPECT_EQ(t->FieldByName("I")->GetAsInteger(), -42);
+    EXPECT_EQ(t->FieldByName("B")->GetAsLargeInt(), 5000000000LL);
+    EXPECT_DOUBLE_EQ(t->FieldByName("N")->GetAsFloat(), 12.5);
+    EXPECT_DOUBLE_EQ(t->FieldByName("F")->GetAsFloat(), 0.1);
+    EXPECT_TRUE(t->FieldByName("FLAG")->GetAsBoolean());
+    EXPECT_EQ(db.Scalar("SELECT D FROM KINDS").AsString(), "2024-02-29");
+    EXPECT_EQ(db.Scalar("SELECT TS FROM KINDS").AsString(), "2024-02-29 13:45:10");
+    EXPECT_EQ(t->FieldByName("T")->GetAsString(), "Grüße, 'quoted' \"and\" ?");
+    EXPECT_EQ(t->FieldByName("PIC")->GetValue().AsString(), bytes);
+    EXPECT_EQ(db.Scalar("SELECT length(PIC) FROM KINDS").AsInt64(), 13);
+
+    // Booleans are found by the numbers the host keeps them as.
+    EXPECT_TRUE(t->Locate("FLAG", Variant(true)));
+    auto q = db.OpenQuery("SELECT FLAG, B, PIC FROM KINDS");
+    EXPECT_EQ(q->FieldByName("FLAG")->DataType(), ftBoolean);
+    EXPECT_TRUE(q->FieldByName("FLAG")->GetAsBoolean());
+    EXPECT_EQ(q->FieldByName("PIC")->GetValue().AsString(), bytes);
+}
+
+TEST(PostgresEngine,
+     LocateMatchesCaseAndPrefixesAsOnEveryEngineAndValuesOfAnotherTypeMatchNothing) {
+    TTestDatabase db(TStorage::Server);
+    auto t = db.OpenTable("ITEMS", "CODE");
+    EXPECT_TRUE(t->Locate("NAME", Variant("ITEM 3"), loCaseInsensitive));
+    EXPECT_EQ(t->FieldByName("CODE")->GetAsInteger(), 30);
+    EXPECT_FALSE(t->Locate("NAME", Variant("ITEM 4"), 0));
+    EXPECT_TRUE(t->Locate("NAME", Variant("item 4"),
+                          static_cast<TLocateOptions>(loCaseInsensitive | loPartialKey)));
+    EXPECT_EQ(t->FieldByName("CODE")->GetAsInteger(), 40);
+    // A pattern character in the text is plain text.
+    EXPECT_FALSE(t->Locate("NAME", Variant("Item_"), loPartialKey));
+    // Text for an integer column finds nothing (and the cursor stays).
+    EXPECT_FALSE(t->Locate("CODE", Variant("not a number")));
+    EXPECT_EQ(t->FieldByName("CODE")->GetAsInteger(), 40);
+}
+
+// Two sessions on one database: each sees the other's changes when it reads again, and two edits
+// of one record never write another record or vanish without a word.
+TEST(PostgresSessions, TwoEditsOfOneRecordEndOnThatRecordOrWithAClearError) {
+    TTestDatabase db(TStorage::Server);
+    TDatabase second(nullptr);
+    second.SetDatabaseName(db.FileName());
+    second.Open();
+    auto first = db.OpenTable("ORGANIZATION", "PARENT_ID");
+    TOwned<TTable> other(new TTable(nullptr));
+    other->SetDatabase(&second);
+    other->SetTableName("ORGANIZATION");
+    other->SetIndexFieldNames("PARENT_ID");
+    other->Open();
+
+    ASSERT_TRUE(first->Locate("ID", Variant(3)));
+    ASSERT_TRUE(other->Locate("ID", Variant(3)));
+    first->Edit();
+    first->FieldByName("NAME")->SetAsString("North (first)");
+    other->Edit();
+    other->FieldByName("NAME")->SetAsString("North (second)");
+    first->Post();
+    other->Post();
+    // The later post wins on the same record; no other record changed.
+    EXPECT_EQ(db.Scalar("SELECT NAME FROM ORGANIZATION WHERE ID = 3").AsString(), "North (second)");
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM ORGANIZATION WHERE NAME LIKE 'North%'").AsInt64(), 1);
+    first->Refresh();
+    EXPECT_EQ(first->FieldByName("NAME")->GetAsString(), "North (second)");
+
+    // A record the other session deleted cannot be written: a clear error, nothing written.
+    ASSERT_TRUE(first->Locate("ID", Variant(4)));
+    second.Execute("DELETE FROM ORGANIZATION WHERE ID = 4");
+    // Edit reads the record again, or the post finds it gone: either way a clear error.
+    std::string message = ErrorOf([&] {
+        first->Edit();
+        first->FieldByName("NAME")->SetAsString("South again");
+        first->Post();
+    });
+    EXPECT_TRUE(Contains(message, "not found")) << message;
+    if (first->State() == dsEdit) first->Cancel();
+    EXPECT_EQ(db.Count("ORGANIZATION"), 7);
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM ORGANIZATION WHERE NAME = 'South again'").AsInt64(),
+              0);
+
+    // A row inserted by the other session is seen after the next read, and its bookmark holds.
+    second.Execute("INSERT INTO ORGANIZATION (PARENT_ID, NAME) VALUES (2, 'West')");
+    first->SetRange({Variant(2)}, {Variant(2)});
+    EXPECT_EQ(first->RecordCount(), 2);
+    ASSERT_TRUE(first->Locate("NAME", Variant("West")));
+    TBookmark west = first->GetBookmark();
+    second.Execute("UPDATE ORGANIZATION SET NAME = 'Westward' WHERE NAME = 'West'");
+    ASSERT_TRUE(first->BookmarkValid(west));
+    first->GotoBookmark(west);
+    EXPECT_EQ(first->FieldByName("NAME")->GetAsString(), "Westward");
+    second.Execute("DELETE FROM ORGANIZATION WHERE NAME = 'Westward'");
+    EXPECT_FALSE(first->BookmarkValid(west));
+    other->Close();
+}
+
+// The server ends a session: a clear error, nothing half written, and the next open works.
+TEST(PostgresSessions, ALostSessionRaisesAClearErrorWritesNothingAndReconnectsOnTheNextOpen) {
+    TTestDatabase db(TStorage::Server);
+    auto t = db.OpenTable("ORGANIZATION", "PARENT_ID");
+    auto terminate = [&db] {
+        int64_t pid = db.Scalar("SELECT pg_backend_pid()").AsInt64();
+        auto killer = OpenSqlConnection(TestServer());
+        killer->Execute("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    };
+
+    // A post reads before it writes: the read finds the session gone and opens it again, so the
+    // record is written once, on the new session.
+    ASSERT_TRUE(t->Locate("ID", Variant(3)));
+    t->Edit();
+    t->FieldByName("NAME")->SetAsString("Lost");
+    terminate();
+    t->Post();
+    EXPECT_EQ(db.Scalar("SELECT NAME FROM ORGANIZATION WHERE ID = 3").AsString(), "Lost");
+
+    // A write that meets the lost session is not repeated (it might have been stored): it fails
+    // clearly, and the next statement runs on a new session.
+    terminate();
+    std::string message =
+        ErrorOf([&] { db.Execute("UPDATE ORGANIZATION SET NAME = 'Gone' WHERE ID = 4"); });
+    EXPECT_TRUE(Contains(message, "connection to the database server was lost")) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_EQ(db.Scalar("SELECT NAME FROM ORGANIZATION WHERE ID = 4").AsString(), "South");
+
+    // Lost inside a transaction: nothing of it is kept, and writing on refuses until rolled back.
+    db.Execute("BEGIN");
+    db.Execute("UPDATE ORGANIZATION SET NAME = 'Half' WHERE ID = 5");
+    terminate();
+    EXPECT_TRUE(
+        Contains(ErrorOf([&] { db.Execute("UPDATE ORGANIZATION SET NAME = 'Rest'"); }), "lost"));
+    EXPECT_TRUE(Contains(ErrorOf([&] { db.Execute("COMMIT"); }), "roll it back"));
+    db.Execute("ROLLBACK");
+    EXPECT_EQ(db.Scalar("SELECT NAME FROM ORGANIZATION WHERE ID = 5").AsString(), "Engineering");
+    EXPECT_EQ(
+        db.Scalar("SELECT COUNT(*) FROM ORGANIZATION WHERE NAME IN ('Half', 'Rest')").AsInt64(), 0);
+
+    // The view reopens on the new session.
+    terminate();
+    t->Close();
+    t->Open();
+    EXPECT_EQ(t->RecordCount(), 8);
+    EXPECT_TRUE(t->Locate("NAME", Variant("Lost")));
+}
+
+TEST(PostgresEngine, RoundTripsAreCountedAndStatementsAreReused) {
+    TTestDatabase db(TStorage::Server);
+    auto t = db.OpenTable("ORGANIZATION", "PARENT_ID");
+    TSqlConnection& connection = db.Database().Connection();
+    auto twoRanges = [&] {
+        int64_t before = connection.RoundTrips();
+        t->SetRange({Variant(2)}, {Variant(2)});
+        EXPECT_EQ(t->FieldByName("NAME")->GetAsString(), "North");
+        t->SetRange({Variant(5)}, {Variant(5)});
+        EXPECT_EQ(t->FieldByName("NAME")->GetAsString(), "Research");
+        return connection.RoundTrips() - before;
+    };
+    int64_t first = twoRanges();
+    int64_t again = twoRanges();
+    // The same statements run again without being prepared again.
+    EXPECT_LT(again, first);
+    EXPECT_GT(again, 0);
+}
+
+} // namespace
